@@ -76,10 +76,14 @@ int LogRows(soci::session& session, const std::string& where = "1 = 1") {
   return rows;
 }
 
-bool ReloadEntryWithin(soci::session& session, int timeoutMs) {
+// The reload's entry and the trim to the new limit are commits of their own: a count taken
+// between them still holds the entries the trim is about to take.
+bool ReloadEntryKeptAmongWithin(soci::session& session, int keep, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < end) {
-    if (LogRows(session, "strAction = 'Reload settings'") > 0) return true;
+    if (LogRows(session, "strAction = 'Reload settings'") > 0 && LogRows(session) == keep) {
+      return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
@@ -108,9 +112,10 @@ TEST(TrayProgramTest, SighupReadsTheSettingsAgainAndTheProgramGoesOn) {
   ASSERT_TRUE(edited.Save());
 
   program.Signal(SIGHUP);
-  ASSERT_TRUE(ReloadEntryWithin(*database, kWaitMs)) << program.ErrorOutput();
   // The reload's one entry is the newest of the three the new limit keeps.
-  EXPECT_EQ(LogRows(*database), 3);
+  ASSERT_TRUE(ReloadEntryKeptAmongWithin(*database, 3, kWaitMs))
+      << LogRows(*database) << " entries\n"
+      << program.ErrorOutput();
   EXPECT_EQ(LogRows(*database, "strAction = 'Reload settings'"), 1);
   EXPECT_TRUE(AnswersHostCheck(port, kWaitMs)) << program.ErrorOutput();
   EXPECT_EQ(x.WindowMapState("Orlentis"), "IsViewable");
