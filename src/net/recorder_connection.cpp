@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <asio/read.hpp>
 #include <asio/redirect_error.hpp>
@@ -154,7 +155,32 @@ void RecorderConnection::ArmTransferLimit(asio::steady_timer& limit) {
   });
 }
 
-asio::awaitable<bool> RecorderConnection::Send(ConstByteSpan bytes, RecordsAfter after) {
+asio::awaitable<bool> RecorderConnection::Send(ConstByteSpan bytes) {
+  co_return co_await SendRecord(bytes, RecordsAfter::kNone);
+}
+
+asio::awaitable<bool> RecorderConnection::SendAnswer(const AnswerRecords& answer) {
+  if (!socket_.is_open()) co_return false;
+  const ConstByteSpan bytes = answer.Bytes();
+  std::error_code error;
+  std::size_t written = socket_.send(asio::buffer(bytes.data(), bytes.size()), 0, error);
+  if (error == asio::error::would_block || error == asio::error::try_again) {
+    written = 0;
+  } else if (error) {
+    co_return false;
+  }
+  for (std::size_t index = 0; index < answer.Count(); ++index) {
+    const std::size_t begin = std::max(answer.Begin(index), written);
+    const std::size_t end = answer.End(index);
+    if (begin >= end) continue;
+    const RecordsAfter after =
+        index + 1 < answer.Count() ? RecordsAfter::kMore : RecordsAfter::kNone;
+    if (!co_await SendRecord(bytes.subspan(begin, end - begin), after)) co_return false;
+  }
+  co_return true;
+}
+
+asio::awaitable<bool> RecorderConnection::SendRecord(ConstByteSpan bytes, RecordsAfter after) {
   if (!socket_.is_open()) co_return false;
   // A record nearly always fits the socket's send buffer: written at once, it costs the worker
   // one send and neither a timer nor a round through the event loop. Only what the peer has

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "directory/unwritten_site_writes.h"
+#include "net/answer_records.h"
 #include "net/little_endian.h"
 #include "net/wire_records.h"
 
@@ -107,14 +108,15 @@ class RecorderConnection : public std::enable_shared_from_this<RecorderConnectio
   std::string PeerAddress() const;
   std::int32_t PeerPort() const { return peer_.port(); }
 
-  // Whether the answer goes on with another record straight after this one.
-  enum class RecordsAfter { kNone, kMore };
   // Sends the whole buffer as one record within the transfer limit; false when it could not.
-  // Exceeding the limit marks the connection dead and closes it. A record with more after it
-  // waits in the socket for the answer's last one, so that the kernel moves the answer in as
-  // few segments as it can: each record is still sent whole, and the host reads each by its
-  // exact size.
-  asio::awaitable<bool> Send(ConstByteSpan bytes, RecordsAfter after = RecordsAfter::kNone);
+  // Exceeding the limit marks the connection dead and closes it.
+  asio::awaitable<bool> Send(ConstByteSpan bytes);
+  // Sends an answer of several records. The socket nearly always takes a whole answer at once,
+  // and then it costs one send and leaves in as few segments as it fits. What the peer has not
+  // yet made room for goes on record by record, each whole and within its own transfer limit,
+  // those with more after them waiting in the socket for the answer's last one. The host reads
+  // each record by its exact size, whichever way it came.
+  asio::awaitable<bool> SendAnswer(const AnswerRecords& answer);
   // One receive of at most into.size() bytes within the transfer limit, which must return
   // exactly that many;
   // false for any other count. Exceeding the limit, a closed peer or an error mark the
@@ -152,6 +154,9 @@ class RecorderConnection : public std::enable_shared_from_this<RecorderConnectio
   // server closed it (a sweep or a transfer limit).
   asio::awaitable<Receipt> ReceiveBlock(std::vector<std::uint8_t>& block,
                                         std::size_t maxBytes = kReceiveLimit);
+  // Whether the answer goes on with another record straight after this one.
+  enum class RecordsAfter { kNone, kMore };
+  asio::awaitable<bool> SendRecord(ConstByteSpan bytes, RecordsAfter after);
   // When limit passes before it is destroyed, the connection is marked dead and closed,
   // which ends the send or receive under way with an error.
   void ArmTransferLimit(asio::steady_timer& limit);

@@ -14,10 +14,6 @@
 namespace orlentis {
 namespace {
 
-// A record of a host's answer that another one follows at once, and the answer's last one.
-constexpr auto kMore = RecorderConnection::RecordsAfter::kMore;
-constexpr auto kLast = RecorderConnection::RecordsAfter::kNone;
-
 // The password form a host is told to use: its digest while the domain logon is off, the
 // plain text (which the directory needs) while it is on.
 std::int32_t PasswordForm(bool domainLogon) {
@@ -203,19 +199,17 @@ asio::awaitable<void> RecorderServices::HostUserLogin(RecorderConnection& connec
         co_await SettleWithDomainLogon(connection, LoginPath::kHost, verdict, name, password);
   }
 
-  co_await connection.Send(EncodeHostFrame({succeeded ? 1 : 0, 1, form}),
-                           succeeded ? kMore : kLast);
-  if (!succeeded) co_return;
-  // Records are built before each co_await: GCC 12 destroys a temporary with a destructor
-  // that lives across a suspension twice.
-  const auto userInfo = EncodeHostUserInfo(
-      {text_->FromUtf8(facts.userName), text_->FromUtf8(facts.groupName), facts.authority});
-  co_await connection.Send(userInfo, kMore);
-  for (const auto& permitted : facts.instances) {
-    co_await connection.Send(EncodeHostSiteEntry(permitted.instance, permitted.cameraAuthority),
-                             kMore);
+  AnswerRecords answer;
+  answer.Add(EncodeHostFrame({succeeded ? 1 : 0, 1, form}));
+  if (succeeded) {
+    answer.Add(EncodeHostUserInfo(
+        {text_->FromUtf8(facts.userName), text_->FromUtf8(facts.groupName), facts.authority}));
+    for (const auto& permitted : facts.instances) {
+      answer.Add(EncodeHostSiteEntry(permitted.instance, permitted.cameraAuthority));
+    }
+    answer.Add(EncodeHostSiteEntry(-1, {}));
   }
-  co_await connection.Send(EncodeHostSiteEntry(-1, {}));
+  co_await connection.SendAnswer(answer);
 }
 
 asio::awaitable<void> RecorderServices::GroupCount(RecorderConnection& connection) {
@@ -247,16 +241,15 @@ asio::awaitable<void> RecorderServices::HostGroupList(RecorderConnection& connec
     co_await connection.Send(EncodeHostFrame({0, 0, 0}));
     co_return;
   }
-  co_await connection.Send(EncodeHostFrame({1, 0, 0}), kMore);
+  AnswerRecords answer;
+  answer.Add(EncodeHostFrame({1, 0, 0}));
   for (const GroupSummary& group : groups) {
-    const auto entry =
-        EncodeHostGroupEntry(group.level, text_->FromUtf8(group.name), group.authority);
-    co_await connection.Send(entry, kMore);
+    answer.Add(EncodeHostGroupEntry(group.level, text_->FromUtf8(group.name), group.authority));
   }
   // The end marker repeats the last group; receivers read only its level.
   const GroupSummary& last = groups.back();
-  const auto endMarker = EncodeHostGroupEntry(-1, text_->FromUtf8(last.name), last.authority);
-  co_await connection.Send(endMarker);
+  answer.Add(EncodeHostGroupEntry(-1, text_->FromUtf8(last.name), last.authority));
+  co_await connection.SendAnswer(answer);
 }
 
 }  // namespace orlentis
