@@ -41,9 +41,20 @@ struct ThreadSessionSlot {
   // Which of the process's sessions this is: a number no other session had.
   std::uint64_t serial = 0;
 
+  // The mapping of a SQLite file's shared index that the commit count follows through this
+  // session, if it does.
+  const volatile void* followedIndex = nullptr;
+
+  ~ThreadSessionSlot() { Close(); }
+
   // The statements go before their session: SQLite does not close a connection that still
-  // has prepared statements, and PostgreSQL's are deallocated through it.
+  // has prepared statements, and PostgreSQL's are deallocated through it. The commit count lets
+  // go of the session's mapping before the mapping can go.
   void Close() {
+    if (followedIndex != nullptr) {
+      SqliteCommitCount::Instance().Unfollow(followedIndex, generation);
+      followedIndex = nullptr;
+    }
     statements.reset();
     session.reset();
   }
@@ -124,9 +135,8 @@ soci::session& ThreadSession() {
     const DatabaseTarget target = CurrentDatabaseTarget();
     threadSession.session = OpenSession(target);
     if (target.engine == DatabaseEngine::kSqlite) {
-      const char* file =
-          sqlite_api::sqlite3_db_filename(Connection(*threadSession.session), "main");
-      SqliteCommitCount::Instance().Follow(file != nullptr ? file : "", generation);
+      threadSession.followedIndex =
+          SqliteCommitCount::Instance().Follow(Connection(*threadSession.session), generation);
     }
     threadSession.statements = std::make_unique<StatementCache>();
     threadSession.generation = generation;

@@ -1,10 +1,10 @@
 #include "store/sqlite_commit_count.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <soci/sqlite3/soci-sqlite3.h>
 
+#include <atomic>
 #include <cstring>
+#include <string>
 
 #include "store/engine.h"
 
@@ -12,12 +12,50 @@ namespace orlentis {
 namespace {
 
 // The shared index begins with two copies of its 48-byte header. A commit writes the second
-// copy, then the first; SQLite's readers take the header only when both are equal, and so do
-// we (the layout is the unix VFS's documented WAL-index format, which every SQLite version
-// sharing a file has to keep).
+// copy, then the first; SQLite's readers read the first, then the second, and take the header
+// only when both are equal, and so do we (the layout is the unix VFS's documented WAL-index
+// format, which every SQLite version sharing a file has to keep). The index is mapped in
+// regions of 32 KiB.
 constexpr std::size_t kCopies = 2;
 constexpr std::size_t kInitialisedOffset = 12;
 constexpr std::uint32_t kIndexVersion = 3007000;
+constexpr int kIndexRegionBytes = 32768;
+
+std::string PragmaValue(sqlite_api::sqlite3* connection, const char* pragma) {
+  std::string value;
+  const auto keep = [](void* into, int, char** values, char**) {
+    if (values[0] != nullptr) *static_cast<std::string*>(into) = values[0];
+    return 0;
+  };
+  sqlite_api::sqlite3_exec(connection, pragma, keep, &value, nullptr);
+  return value;
+}
+
+// Where the connection has the first region of the index mapped, or null when the file is not
+// in WAL mode. A read of the file's header first has SQLite open and map the index (a new file
+// has none until its first read); asked then with bExtend 0, it neither grows the index nor
+// maps a region of its own accord.
+const volatile std::uint8_t* MappedIndex(sqlite_api::sqlite3* connection) {
+  if (PragmaValue(connection, "PRAGMA journal_mode") != "wal") return nullptr;
+  PragmaValue(connection, "PRAGMA schema_version");
+  sqlite_api::sqlite3_file* file = nullptr;
+  if (sqlite_api::sqlite3_file_control(connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) !=
+          SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr || file->pMethods->iVersion < 2 ||
+      file->pMethods->xShmMap == nullptr) {
+    return nullptr;
+  }
+  void volatile* region = nullptr;
+  if (file->pMethods->xShmMap(file, 0, kIndexRegionBytes, 0, &region) != SQLITE_OK) {
+    return nullptr;
+  }
+  return static_cast<const volatile std::uint8_t*>(region);
+}
+
+// Reads the other process's writes in the order SQLite's readers do.
+void CopyIndexBytes(std::uint8_t* into, const volatile std::uint8_t* from, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) into[i] = from[i];
+}
 
 }  // namespace
 
@@ -26,13 +64,9 @@ SqliteCommitCount& SqliteCommitCount::Instance() {
   return count;
 }
 
-SqliteCommitCount::~SqliteCommitCount() {
-  CloseIndex();
-}
-
 std::optional<DirectoryVersion> SqliteCommitCount::Read() {
   const std::lock_guard lock(mutex_);
-  if (generation_ != DatabaseTargetGeneration() || !OpenIndex()) return std::nullopt;
+  if (generation_ != DatabaseTargetGeneration() || index_ == nullptr) return std::nullopt;
   const std::optional<Header> header = ReadSettledHeader();
   if (!header) return std::nullopt;
   if (header != last_) {
@@ -42,41 +76,36 @@ std::optional<DirectoryVersion> SqliteCommitCount::Read() {
   return DirectoryVersion{0, count_, source_};
 }
 
-void SqliteCommitCount::Follow(const std::string& databaseFile, std::uint64_t generation) {
+const volatile void* SqliteCommitCount::Follow(sqlite_api::sqlite3* connection,
+                                               std::uint64_t generation) {
+  const volatile std::uint8_t* index = MappedIndex(connection);
+  if (index == nullptr) return nullptr;
   const std::lock_guard lock(mutex_);
-  const std::string indexFile = databaseFile.empty() ? "" : databaseFile + "-shm";
-  if (generation < generation_ || (generation == generation_ && indexFile == indexFile_)) return;
-  CloseIndex();
-  generation_ = generation;
-  indexFile_ = indexFile;
-  source_ = NewDirectoryVersionSource();
+  if (generation < generation_) return nullptr;
+  // A header seen in another mapping says nothing of this one: the count moves on with the
+  // next header, under a source of its own, whatever it holds.
+  if (generation > generation_ || index != index_) {
+    generation_ = generation;
+    index_ = index;
+    followers_ = 0;
+    last_.reset();
+    source_ = NewDirectoryVersionSource();
+  }
+  ++followers_;
+  return index;
 }
 
-// An index unlinked since it was opened belongs to no connection any more (they all closed,
-// and the next to open made a new one), so it is opened again by name.
-bool SqliteCommitCount::OpenIndex() {
-  struct stat status {};
-  if (index_ >= 0 && ::fstat(index_, &status) == 0 && status.st_nlink > 0) return true;
-  CloseIndex();
-  if (indexFile_.empty()) return false;
-  index_ = ::open(indexFile_.c_str(), O_RDONLY | O_CLOEXEC);
-  return index_ >= 0;
-}
-
-// A header seen before an index was (re)opened says nothing of the new one, so the count moves
-// on with the next header whatever it holds.
-void SqliteCommitCount::CloseIndex() {
-  if (index_ < 0) return;
-  ::close(index_);
-  index_ = -1;
-  last_.reset();
+void SqliteCommitCount::Unfollow(const volatile void* index, std::uint64_t generation) {
+  const std::lock_guard lock(mutex_);
+  if (generation != generation_ || index != index_ || followers_ == 0) return;
+  if (--followers_ == 0) index_ = nullptr;
 }
 
 std::optional<SqliteCommitCount::Header> SqliteCommitCount::ReadSettledHeader() const {
   std::array<std::uint8_t, kCopies * kHeaderBytes> copies{};
-  if (::pread(index_, copies.data(), copies.size(), 0) != static_cast<ssize_t>(copies.size())) {
-    return std::nullopt;
-  }
+  CopyIndexBytes(copies.data(), index_, kHeaderBytes);
+  std::atomic_thread_fence(std::memory_order_acquire);
+  CopyIndexBytes(copies.data() + kHeaderBytes, index_ + kHeaderBytes, kHeaderBytes);
   if (std::memcmp(copies.data(), copies.data() + kHeaderBytes, kHeaderBytes) != 0) {
     return std::nullopt;
   }
